@@ -1,0 +1,367 @@
+// A provider that misbehaves on purpose: every case checks what the user gets to see (the message, the text
+// kept) and that memory stays within the client's limits.
+#include "LoopbackHttpServer.h"
+#include "SseBuilder.h"
+#include "StreamRecorder.h"
+#include "ai/OpenAIClient.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+Q_DECLARE_METATYPE(ScriptedResponse)
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// Small enough that every case ends in well under a second.
+OpenAIClient::Limits testLimits()
+{
+    OpenAIClient::Limits limits;
+    limits.idleMs = 300;
+    limits.totalMs = 5000;
+    limits.maxBodyBytes = 256 * 1024;
+    return limits;
+}
+
+const QString kCutOff =
+    QStringLiteral("The connection was closed in the middle of the answer; the answer is incomplete.");
+const QString kTooMuch =
+    QStringLiteral("The provider sent more than 0.25 MiB; the answer was stopped there.");
+
+// A "*" in the expected text stands for any text.
+bool matches(const QString &actual, const QString &expected)
+{
+    const qsizetype star = expected.indexOf(QLatin1Char('*'));
+    if (star < 0)
+        return actual == expected;
+    return actual.size() >= expected.size() - 1 && actual.startsWith(expected.left(star)) &&
+           actual.endsWith(expected.mid(star + 1));
+}
+
+// Every log line, to prove that a secret never reaches the log.
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+void recordLog(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    g_log << text;
+    g_previousHandler(type, context, text);
+}
+
+} // namespace
+
+class TestHostileProvider final : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<LoopbackHttpServer> m_server;
+
+    std::unique_ptr<OpenAIClient> makeClient(const QString &url = QString(),
+                                             const QString &key = "sk-test-key")
+    {
+        auto client = std::make_unique<OpenAIClient>(url.isEmpty() ? m_server->baseUrl() : url, key,
+                                                     QStringLiteral("m"));
+        client->setLimits(testLimits());
+        client->setTimeout(5000);
+        return client;
+    }
+
+    // The outcome of one streaming request: the error (empty on success) and the text shown meanwhile.
+    QString stream(OpenAIClient *client, QString *text = nullptr)
+    {
+        StreamRecorder recorder(client);
+        client->completeStreaming(QStringLiteral("p"));
+        if (!recorder.waitForEnd(kWaitMs))
+            return QStringLiteral("(no end)");
+        QCoreApplication::processEvents(); // a second end signal would show here
+        if (recorder.errors.size() + recorder.finished.size() != 1)
+            return QStringLiteral("(more than one end)");
+        const QString shown = recorder.chunkTexts().join(QString());
+        if (text)
+            *text = shown;
+        if (!recorder.finished.isEmpty() && recorder.finished.first().at(0).toString() != shown)
+            return QStringLiteral("(finished text differs from the pieces)");
+        return recorder.error();
+    }
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<LoopbackHttpServer>();
+        QVERIFY(m_server->listen());
+    }
+    void cleanup() { m_server.reset(); }
+
+    void streamOutcome_data()
+    {
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<QString>("text"); // shown before the end; "Prefix*" for a prefix
+        QTest::addColumn<QString>("error");
+        const QByteArray hello = Sse::delta(QStringLiteral("Hello"));
+        const QString noAnswer = QStringLiteral("The provider did not answer within 0.3 seconds.");
+        const QString stalled =
+            QStringLiteral("The provider sent nothing for 0.3 seconds; the answer is incomplete.");
+
+        QTest::newRow("accepts and says nothing") << ScriptedResponse::silent() << "" << noAnswer;
+        QTest::newRow("headers, then nothing")
+            << ScriptedResponse::sse().holdUntilReleased() << "" << noAnswer;
+        QTest::newRow("stalls after the first piece")
+            << ScriptedResponse::sse().send(hello).holdUntilReleased() << "Hello" << stalled;
+        QTest::newRow("[DONE], then the connection stays open")
+            << ScriptedResponse::sse().send(Sse::stream({QStringLiteral("Hello")})).holdUntilReleased()
+            << "Hello" << QString();
+        QTest::newRow("keep-alive comments reset the idle limit")
+            << ScriptedResponse::sse()
+                   .send(hello)
+                   .pause(200)
+                   .send(": ping\n")
+                   .pause(200)
+                   .send(Sse::stream({QStringLiteral(" world")}))
+            << "Hello world" << QString();
+
+        QTest::newRow("endless stream")
+            << ScriptedResponse::sse().repeat(Sse::delta(QStringLiteral("la"))) << "lalala*" << kTooMuch;
+        QTest::newRow("endless comment lines")
+            << ScriptedResponse::sse().repeat(": nothing to see\n") << "" << kTooMuch;
+        QTest::newRow("one endless line")
+            << ScriptedResponse::sse().send(hello + "data: ").repeat("x") << "Hello" << kTooMuch;
+
+        QTest::newRow("closed mid-line")
+            << ScriptedResponse::sse().send(hello + "data: {\"choices\":[{\"del").closeConnection() << "Hello"
+            << kCutOff;
+        QTest::newRow("closed mid-chunk")
+            << ScriptedResponse::sse().send(hello).sendRaw("40\r\ndata: {\"cho").closeConnection() << "Hello"
+            << kCutOff;
+        QTest::newRow("closed mid-line after a finish reason")
+            << ScriptedResponse::sse()
+                   .send(hello + R"(data: {"choices":[{"delta":{},"finish_reason":"stop"}]})"
+                                 "\n\ndata: ")
+                   .closeConnection()
+            << "Hello" << QString();
+        QTest::newRow("no [DONE], body ends properly")
+            << ScriptedResponse::sse().send(hello) << "Hello" << QString();
+
+        QTest::newRow("html page") << ScriptedResponse::json(200, "<html><body>Please log in</body></html>")
+                                          .setHeader("Content-Type", "text/html; charset=utf-8")
+                                   << ""
+                                   << "The provider answered with text/html, not an event stream.";
+        QTest::newRow("event stream without data lines")
+            << ScriptedResponse::sse().send("hello\nworld\n\n") << ""
+            << "The provider's event stream carried no data.";
+        QTest::newRow("json error object instead of a stream")
+            << ScriptedResponse::json(200, R"({"error":{"message":"quota exceeded"}})") << ""
+            << "API error: quota exceeded";
+        QTest::newRow("event: error")
+            << ScriptedResponse::sse().send(hello + "event: error\ndata: {\"message\":\"Overloaded\"}\n\n")
+            << "Hello"
+            << "API error: Overloaded";
+        QTest::newRow("event: error with plain text")
+            << ScriptedResponse::sse().send("event: error\ndata: upstream timed out\n\n") << ""
+            << "API error: upstream timed out";
+        QTest::newRow("empty body") << ScriptedResponse::json(200, "") << ""
+                                    << "The provider sent an empty answer.";
+
+        // Deep enough to take a recursive parser through the whole stack.
+        QTest::newRow("nested 200000 levels deep")
+            << ScriptedResponse::sse()
+                   .send(hello)
+                   .send("data: " + QByteArray(200000, '[') + "\n\ndata: {\"a\":" + QByteArray(100, '{') +
+                         "\n\n")
+                   .send(Sse::stream({QStringLiteral(" world")}))
+            << "Hello world" << QString();
+        QTest::newRow("error object after content")
+            << ScriptedResponse::sse()
+                   .send(hello)
+                   .send("data: {\"error\":{\"message\":\"Rate limit reached\"}}\n\n" + Sse::delta("after"))
+                   .pause(5)
+                   .send(Sse::stream({QStringLiteral("later")}))
+            << "Hello"
+            << "API error: Rate limit reached";
+        QTest::newRow("reset mid-stream")
+            << ScriptedResponse::sse().send(hello).pause(20).resetConnection() << "Hello" << kCutOff;
+    }
+
+    void streamOutcome()
+    {
+        QFETCH(ScriptedResponse, response);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        m_server->enqueue(response);
+        const auto client = makeClient();
+        QString shown;
+        const QString actualError = stream(client.get(), &shown);
+        QVERIFY2(matches(actualError, error), qPrintable(actualError));
+        QCOMPARE(client->lastError(), actualError);
+        QVERIFY2(matches(shown, text), qPrintable(shown.left(80)));
+        QVERIFY(shown.toUtf8().size() <= testLimits().maxBodyBytes);
+
+        // The same client serves the next request.
+        m_server->enqueue(ScriptedResponse::sse().send(Sse::stream({QStringLiteral("again")})));
+        QCOMPARE(stream(client.get(), &shown), QString());
+        QCOMPARE(shown, QStringLiteral("again"));
+    }
+
+    void stopDuringStallIsSilent()
+    {
+        m_server->enqueue(
+            ScriptedResponse::sse().send(Sse::delta(QStringLiteral("Hello"))).holdUntilReleased());
+        const auto client = makeClient();
+        StreamRecorder recorder(client.get());
+        client->completeStreaming(QStringLiteral("p"));
+        QVERIFY(recorder.chunks.wait(kWaitMs));
+        client->cancelRequest();
+        QTest::qWait(2 * testLimits().idleMs);
+        QCOMPARE(recorder.errors.size() + recorder.finished.size(), 0);
+    }
+
+    void blockingBodyIsBounded()
+    {
+        ScriptedResponse huge = ScriptedResponse::json(200, "{\"choices\":[{\"message\":{\"content\":\"");
+        m_server->enqueue(huge.repeat("x", 64 * 1024 * 1024).send("\"}}]}"));
+        const auto client = makeClient();
+        QCOMPARE(client->complete(QStringLiteral("p")), QString());
+        QCOMPARE(client->lastError(), kTooMuch);
+    }
+
+    void providerErrorIsShown_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("401") << 401
+                             << QByteArray(
+                                    R"({"error":{"message":"Incorrect API key provided: sk-tes***key",)"
+                                    R"("type":"invalid_request_error"}})")
+                             << "API error 401: Incorrect API key provided: sk-tes***key";
+        QTest::newRow("403 plain string") << 403 << QByteArray(R"({"error":"Country not supported"})")
+                                          << "API error 403: Country not supported";
+        QTest::newRow("404 array") << 404
+                                   << QByteArray(R"([{"error":{"code":404,"message":"No such model"}}])")
+                                   << "API error 404: No such model";
+        QTest::newRow("429") << 429
+                             << QByteArray(R"({"error":{"message":"Rate limit reached for requests"}})")
+                             << "API error 429: Rate limit reached for requests";
+        QTest::newRow("503 detail") << 503 << QByteArray(R"({"detail":"Service is overloaded"})")
+                                    << "API error 503: Service is overloaded";
+        QTest::newRow("500 error null")
+            << 500 << QByteArray(R"({"error":null})") << "Network error: * (HTTP 500)";
+        QTest::newRow("502 html") << 502 << QByteArray("<html>Bad gateway</html>")
+                                  << "Network error: * (HTTP 502)";
+        QTest::newRow("key echoed") << 401 << QByteArray(R"({"error":{"message":"bad key sk-test-key"}})")
+                                    << "API error 401: bad key ***";
+    }
+
+    void providerErrorIsShown()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        // Streaming and blocking say the same.
+        m_server->enqueue(ScriptedResponse::json(status, body));
+        m_server->enqueue(ScriptedResponse::json(status, body));
+        const auto client = makeClient();
+        const QString streamed = stream(client.get());
+        QVERIFY2(matches(streamed, error), qPrintable(streamed));
+        QCOMPARE(client->complete(QStringLiteral("p")), QString());
+        QCOMPARE(client->lastError(), streamed);
+    }
+
+    void redirectKeepsTheKeyHome_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameOrigin");
+        for (const int status : {301, 302, 307, 308})
+            QTest::addRow("%d to another port", status) << status << false;
+        QTest::newRow("307 on the same server") << 307 << true;
+    }
+
+    void redirectKeepsTheKeyHome()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, sameOrigin);
+        LoopbackHttpServer other;
+        QVERIFY(other.listen());
+        const QString target = sameOrigin ? m_server->baseUrl(QStringLiteral("/moved/chat/completions"))
+                                          : other.baseUrl(QStringLiteral("/v1/chat/completions"));
+        const ScriptedResponse answer = ScriptedResponse::sse().send(Sse::stream({QStringLiteral("ok")}));
+        m_server->setHandler([&](const RecordedRequest &request) {
+            return request.path().startsWith("/moved") ? answer
+                                                       : ScriptedResponse::redirect(status, target.toUtf8());
+        });
+        other.setFallback(answer);
+        const auto client = makeClient();
+        const QString streamed = stream(client.get());
+        const QString blocking = (client->complete(QStringLiteral("p")), client->lastError());
+        if (sameOrigin) {
+            QCOMPARE(streamed, QString());
+            QCOMPARE(m_server->requests().last().header("Authorization"), QByteArray("Bearer sk-test-key"));
+            return;
+        }
+        const QString expected =
+            QStringLiteral(
+                "The provider redirected the request to http://127.0.0.1:%1; Vontrel does not send the "
+                "API key to another server. Set the API URL to the address that answers.")
+                .arg(QUrl(other.baseUrl()).port());
+        QCOMPARE(streamed, expected);
+        QCOMPARE(blocking, expected);
+        QCOMPARE(other.requestCount(), 0);
+    }
+
+    void badSettingsAreRefused_data()
+    {
+        QTest::addColumn<QString>("url"); // "%1": the loopback server's port
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("error");
+        const QString url = QStringLiteral("http://127.0.0.1:%1/v1");
+        const QString badKey = QStringLiteral(
+            "The API key contains a line break or another control character. Paste the key again.");
+        QTest::newRow("key with CR LF") << url << "sk-a\r\nX-Injected: 1" << badKey;
+        QTest::newRow("key with LF") << url << "sk-a\n" << badKey;
+        QTest::newRow("key with NUL") << url << QStringLiteral("sk-a") + QChar(0) + "b" << badKey;
+        QTest::newRow("url with LF") << "http://127.0.0.1:%1/v1\nX-Injected: 1"
+                                     << "sk-a"
+                                     << "The API URL contains a line break or another control character.";
+        QTest::newRow("url without scheme") << "127.0.0.1:%1/v1"
+                                            << "sk-a"
+                                            << "The API URL is not an http or https address.";
+    }
+
+    void badSettingsAreRefused()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, key);
+        QFETCH(QString, error);
+        const auto client = makeClient(url.arg(QUrl(m_server->baseUrl()).port()), key);
+        StreamRecorder recorder(client.get());
+        client->completeStreaming(QStringLiteral("p"));
+        QCOMPARE(recorder.error(), error); // before completeStreaming returned
+        QCOMPARE(client->complete(QStringLiteral("p")), QString());
+        QCOMPARE(client->lastError(), error);
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    void passwordInUrlIsNeverPrinted()
+    {
+        m_server->setFallback(ScriptedResponse::json(404, "Not here"));
+        const QString url =
+            QStringLiteral("http://alice:pa55word-x@127.0.0.1:%1/v1").arg(QUrl(m_server->baseUrl()).port());
+        const auto client = makeClient(url);
+        g_log.clear();
+        g_previousHandler = qInstallMessageHandler(recordLog);
+        const QString streamed = stream(client.get());
+        client->complete(QStringLiteral("p"));
+        const QString blocking = client->lastError();
+        // A port nobody listens on: the network layer's own text.
+        client->setApiUrl(QStringLiteral("http://alice:pa55word-x@127.0.0.1:1/v1"));
+        const QString refused = stream(client.get());
+        qInstallMessageHandler(g_previousHandler);
+        for (const QString &text : QStringList{streamed, blocking, refused} + g_log) {
+            QVERIFY2(!text.contains(QLatin1String("pa55word")) && !text.contains(QLatin1String("alice:")),
+                     qPrintable(text));
+        }
+        QVERIFY2(streamed.startsWith(QLatin1String("Network error: ")), qPrintable(streamed));
+        QVERIFY2(refused.startsWith(QLatin1String("Network error: ")), qPrintable(refused));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostileProvider)
+#include "tst_hostileprovider.moc"

@@ -6,6 +6,7 @@
 #include "ai/OpenAIClient.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ScriptedResponse)
@@ -354,6 +355,8 @@ private slots:
             QStringLiteral("http://alice:pa55word-x@127.0.0.1:%1/v1").arg(QUrl(m_server->baseUrl()).port());
         const auto client = makeClient(url);
         g_log.clear();
+        // Every line the client may print, the debug ones included.
+        QLoggingCategory::setFilterRules(QStringLiteral("vontrel.*.debug=true"));
         g_previousHandler = qInstallMessageHandler(recordLog);
         const QString streamed = stream(client.get());
         client->complete(QStringLiteral("p"));

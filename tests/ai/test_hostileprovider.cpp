@@ -16,10 +16,8 @@ constexpr int kWaitMs = 20000;
 // Idle, total and body limits small enough that every case ends in well under a second.
 const OpenAIClient::Limits kLimits{300, 5000, 256 * 1024};
 
-const QString kCutOff =
-    QStringLiteral("The connection was closed in the middle of the answer; the answer is incomplete.");
-const QString kTooMuch =
-    QStringLiteral("The provider sent more than 0.25 MiB; the answer was stopped there.");
+const QString kCutOff = "The connection was closed in the middle of the answer; the answer is incomplete.";
+const QString kTooMuch = "The provider sent more than 0.25 MiB; the answer was stopped there.";
 
 // Every log line, to prove that a secret never reaches the log.
 QStringList g_log;
@@ -40,8 +38,8 @@ class TestHostileProvider final : public QObject
 
     std::unique_ptr<OpenAIClient> makeClient(const QString &url = QString())
     {
-        auto client = std::make_unique<OpenAIClient>(url.isEmpty() ? m_server->baseUrl() : url,
-                                                     QStringLiteral("sk-test-key"), QStringLiteral("m"));
+        auto client =
+            std::make_unique<OpenAIClient>(url.isEmpty() ? m_server->baseUrl() : url, "sk-test-key", "m");
         client->setLimits(kLimits);
         client->setTimeout(5000);
         return client;
@@ -51,17 +49,17 @@ class TestHostileProvider final : public QObject
     QString stream(OpenAIClient *client, QString *text = nullptr)
     {
         StreamRecorder recorder(client);
-        client->completeStreaming(QStringLiteral("p"));
+        client->completeStreaming("p");
         if (!recorder.waitForEnd(kWaitMs))
-            return QStringLiteral("(no end)");
+            return "(no end)";
         QCoreApplication::processEvents(); // a second end signal would show here
         if (recorder.errors.size() + recorder.finished.size() != 1)
-            return QStringLiteral("(more than one end)");
+            return "(more than one end)";
         const QString shown = recorder.chunkTexts().join(QString());
         if (text)
             *text = shown;
         if (!recorder.finished.isEmpty() && recorder.finished.first().at(0).toString() != shown)
-            return QStringLiteral("(finished text differs from the pieces)");
+            return "(finished text differs from the pieces)";
         return recorder.error();
     }
 
@@ -79,20 +77,19 @@ private slots:
         QTest::addColumn<ScriptedResponse>("response");
         QTest::addColumn<QString>("text"); // shown before the end; "Prefix*" for a prefix
         QTest::addColumn<QString>("error");
-        const QByteArray hello = Sse::delta(QStringLiteral("Hello"));
-        const QString noAnswer = QStringLiteral("The provider did not answer within 0.3 seconds.");
-        const QString stalled =
-            QStringLiteral("The provider sent nothing for 0.3 seconds; the answer is incomplete.");
+        const QByteArray hello = Sse::delta("Hello");
+        const QString noAnswer = "The provider did not answer within 0.3 seconds.";
+        const QString stalled = "The provider sent nothing for 0.3 seconds; the answer is incomplete.";
 
         QTest::newRow("accepts and says nothing") << ScriptedResponse::silent() << "" << noAnswer;
         QTest::newRow("stalls after the first piece")
             << ScriptedResponse::sse().send(hello).holdUntilReleased() << "Hello" << stalled;
         QTest::newRow("[DONE], then the connection stays open")
-            << ScriptedResponse::sse().send(Sse::stream({QStringLiteral("Hello")})).holdUntilReleased()
-            << "Hello" << QString();
+            << ScriptedResponse::sse().send(Sse::stream({"Hello"})).holdUntilReleased() << "Hello"
+            << QString();
 
         QTest::newRow("endless stream")
-            << ScriptedResponse::sse().repeat(Sse::delta(QStringLiteral("la"))) << "lalala*" << kTooMuch;
+            << ScriptedResponse::sse().repeat(Sse::delta("la")) << "lalala*" << kTooMuch;
         QTest::newRow("closed mid-line")
             << ScriptedResponse::sse().send(hello + "data: {\"choices\":[{\"del").closeConnection() << "Hello"
             << kCutOff;
@@ -114,8 +111,7 @@ private slots:
             << ScriptedResponse::sse().send(hello).sendRaw("zz\r\n" + Sse::delta("more")) << "Hello"
             << kCutOff;
         QTest::newRow("no framing, complete, then closed")
-            << ScriptedResponse::sse().withoutFraming().send(Sse::stream({QStringLiteral("Hello")}))
-            << "Hello" << QString();
+            << ScriptedResponse::sse().withoutFraming().send(Sse::stream({"Hello"})) << "Hello" << QString();
         QTest::newRow("finish reason without [DONE]")
             << ScriptedResponse::sse().send(hello +
                                             R"(data:{"choices":[{"delta":{},"finish_reason":"length"}]})"
@@ -148,14 +144,14 @@ private slots:
                    .send(hello)
                    .send("data: " + QByteArray(200000, '[') + "\n\ndata: {\"a\":" + QByteArray(100, '{') +
                          "\n\n")
-                   .send(Sse::stream({QStringLiteral(" world")}))
+                   .send(Sse::stream({" world"}))
             << "Hello world" << QString();
         QTest::newRow("error object after content")
             << ScriptedResponse::sse()
                    .send(hello)
                    .send("data: {\"error\":{\"message\":\"Rate limit reached\"}}\n\n" + Sse::delta("after"))
                    .pause(5)
-                   .send(Sse::stream({QStringLiteral("later")}))
+                   .send(Sse::stream({"later"}))
             << "Hello"
             << "API error: Rate limit reached";
     }
@@ -175,9 +171,9 @@ private slots:
         QVERIFY(shown.toUtf8().size() <= kLimits.maxBodyBytes);
 
         // The same client serves the next request.
-        m_server->enqueue(ScriptedResponse::sse().send(Sse::stream({QStringLiteral("again")})));
+        m_server->enqueue(ScriptedResponse::sse().send(Sse::stream({"again"})));
         QCOMPARE(stream(client.get(), &shown), QString());
-        QCOMPARE(shown, QStringLiteral("again"));
+        QCOMPARE(shown, "again");
     }
 
     // Keep-alive lines beat the idle limit; the total limit still ends the request, keeping the text. The
@@ -185,16 +181,15 @@ private slots:
     // does not turn this into a stall.
     void tricklingStreamMeetsTheTotalLimit()
     {
-        ScriptedResponse trickle = ScriptedResponse::sse().send(Sse::delta(QStringLiteral("Hello")));
+        ScriptedResponse trickle = ScriptedResponse::sse().send(Sse::delta("Hello"));
         for (int i = 0; i < 100; ++i)
             trickle.pause(50).send(": still here\n");
         m_server->enqueue(trickle);
         const auto client = makeClient();
         client->setLimits({1500, 3000, kLimits.maxBodyBytes});
         QString shown;
-        QCOMPARE(stream(client.get(), &shown),
-                 QStringLiteral("The answer took longer than 3 seconds and was stopped."));
-        QCOMPARE(shown, QStringLiteral("Hello"));
+        QCOMPARE(stream(client.get(), &shown), "The answer took longer than 3 seconds and was stopped.");
+        QCOMPARE(shown, "Hello");
     }
 
     void blockingBodyIsBounded()
@@ -202,7 +197,7 @@ private slots:
         ScriptedResponse huge = ScriptedResponse::json(200, "{\"choices\":[{\"message\":{\"content\":\"");
         m_server->enqueue(huge.repeat("x", 64 * 1024 * 1024).send("\"}}]}"));
         const auto client = makeClient();
-        QCOMPARE(client->complete(QStringLiteral("p")), QString());
+        QCOMPARE(client->complete("p"), QString());
         QCOMPARE(client->lastError(), kTooMuch);
     }
 
@@ -238,7 +233,7 @@ private slots:
         const auto client = makeClient();
         const QString streamed = stream(client.get());
         QVERIFY2(matches(streamed, error), qPrintable(streamed));
-        QCOMPARE(client->complete(QStringLiteral("p")), QString());
+        QCOMPARE(client->complete("p"), QString());
         QCOMPARE(client->lastError(), streamed);
     }
 
@@ -258,11 +253,10 @@ private slots:
         QFETCH(QString, to);
         LoopbackHttpServer other;
         QVERIFY(other.listen());
-        const QString target =
-            to == QLatin1String("other")  ? other.baseUrl(QStringLiteral("/v1/chat/completions"))
-            : to == QLatin1String("same") ? m_server->baseUrl(QStringLiteral("/moved/chat/completions"))
-                                          : m_server->baseUrl(QStringLiteral("/v1/chat/completions"));
-        const ScriptedResponse answer = ScriptedResponse::sse().send(Sse::stream({QStringLiteral("ok")}));
+        const QString target = to == QLatin1String("other")  ? other.baseUrl("/v1/chat/completions")
+                               : to == QLatin1String("same") ? m_server->baseUrl("/moved/chat/completions")
+                                                             : m_server->baseUrl("/v1/chat/completions");
+        const ScriptedResponse answer = ScriptedResponse::sse().send(Sse::stream({"ok"}));
         m_server->setHandler([&](const RecordedRequest &request) {
             return request.path().startsWith("/moved")
                        ? answer
@@ -271,7 +265,7 @@ private slots:
         other.setFallback(answer);
         const auto client = makeClient();
         const QString streamed = stream(client.get());
-        const QString blocking = (client->complete(QStringLiteral("p")), client->lastError());
+        const QString blocking = (client->complete("p"), client->lastError());
         if (to == QLatin1String("same")) {
             QCOMPARE(streamed, QString());
             QCOMPARE(m_server->requests().last().header("Authorization"), QByteArray("Bearer sk-test-key"));
@@ -299,13 +293,13 @@ private slots:
         const auto client = makeClient(url);
         g_log.clear();
         // Every line the client may print, the debug ones included.
-        QLoggingCategory::setFilterRules(QStringLiteral("vontrel.*.debug=true"));
+        QLoggingCategory::setFilterRules("vontrel.*.debug=true");
         g_previousHandler = qInstallMessageHandler(recordLog);
         const QString streamed = stream(client.get());
-        client->complete(QStringLiteral("p"));
+        client->complete("p");
         const QString blocking = client->lastError();
         // A port nobody listens on: the network layer's own text.
-        client->setApiUrl(QStringLiteral("http://alice:pa55word-x@127.0.0.1:1/v1"));
+        client->setApiUrl("http://alice:pa55word-x@127.0.0.1:1/v1");
         const QString refused = stream(client.get());
         qInstallMessageHandler(g_previousHandler);
         for (const QString &text : QStringList{streamed, blocking, refused} + g_log) {

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -288,6 +289,8 @@ private slots:
 
     void passwordInUrlIsNeverPrinted()
     {
+        QTest::failOnWarning(
+            QRegularExpression(QStringLiteral("^QUrl"))); // a misused QUrl call hides nothing
         m_server->setFallback(ScriptedResponse::json(404, "Not here"));
         const QString url =
             QStringLiteral("http://alice:pa55word-x@127.0.0.1:%1/v1").arg(QUrl(m_server->baseUrl()).port());
